@@ -123,8 +123,7 @@ void hand_over_window_tail(Position last) {
     const std::size_t end = window_end();
     stream_pieces = PieceState{};
     stream_pieces.pending = open_terminator();
-    if (last && end > *last && !is_terminator(window.data[end - 1]) &&
-        !next_line(*last, end)) {
+    if (last && end > *last && !is_terminator(window.data[end - 1]) && !next_line(*last, end)) {
         stream_pieces.piece_length = end - *last;
     }
 }

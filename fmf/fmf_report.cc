@@ -13,7 +13,7 @@ const char* program_name = nullptr;
 namespace {
 
 struct Message {
-    std::int32_t rc;   // an operating-system return code
+    std::int32_t rc;  // an operating-system return code
     const char* text; // its message, line end included
 };
 
@@ -52,8 +52,8 @@ void report_error(std::int32_t rc, const char* operation, const char* what) {
     char line[512];
     int length;
     if (program_name != nullptr) {
-        length = std::snprintf(line, sizeof line, "%s (%s) rc=%d (%s): %s", program_name,
-                               operation, static_cast<int>(rc), what, message_for(rc));
+        length = std::snprintf(line, sizeof line, "%s (%s) rc=%d (%s): %s", program_name, operation,
+                               static_cast<int>(rc), what, message_for(rc));
     } else {
         length = std::snprintf(line, sizeof line, "(%s) rc=%d (%s): %s", operation,
                                static_cast<int>(rc), what, message_for(rc));

@@ -33,12 +33,12 @@ inline constexpr std::size_t PLATFORM_READ_BUFFER_SIZE = 128 * 1024;
 
 // One open input stream. Reading never allocates: the buffer is part of the record.
 struct PlatformStream {
-    int fd = -1;                   // the descriptor read from; -1 when closed
-    bool end_of_file = false;      // the last read found no data; only a seek clears it
-    bool failed = false;           // a read failed; every later read fails at once
-    int error_code = PLATFORM_OK;  // the code of that failure, for the diagnostic
-    std::size_t buffer_begin = 0;  // first buffered byte not yet consumed
-    std::size_t buffer_end = 0;    // one past the last buffered byte
+    int fd = -1;                            // the descriptor read from; -1 when closed
+    bool end_of_file = false;               // the last read found no data; only a seek clears it
+    bool failed = false;                    // a read failed; every later read fails at once
+    int error_code = PLATFORM_OK;           // the code of that failure, for the diagnostic
+    std::size_t buffer_begin = 0;           // first buffered byte not yet consumed
+    std::size_t buffer_end = 0;             // one past the last buffered byte
     char buffer[PLATFORM_READ_BUFFER_SIZE]; // bytes read ahead by platform_fill
 };
 
@@ -83,8 +83,8 @@ void platform_consume(PlatformStream& stream, std::size_t n);
 // For a stream over a regular file: writes the current read position to position and the
 // file's size as reported now to size, and returns true. Returns false for anything else
 // (pipes, terminals, devices), whose size means nothing.
-[[nodiscard]] bool platform_position_and_size(const PlatformStream& stream,
-                                              std::int64_t& position, std::int64_t& size);
+[[nodiscard]] bool platform_position_and_size(const PlatformStream& stream, std::int64_t& position,
+                                              std::int64_t& size);
 
 // Writes n bytes to standard output through the process-wide buffer: line-buffered on a
 // terminal, in large blocks otherwise; a long run goes straight to the system. After the
