@@ -54,8 +54,8 @@ void close_fd(int& fd) {
     }
 }
 
-// Forks and execs vorn with the given descriptors as its standard streams; -1 for stdin
-// means closed.
+// Forks and execs vorn with the given descriptors as its standard streams; -1 for standard
+// input or output means closed.
 pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(vorn_binary()));
@@ -72,7 +72,11 @@ pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err
         } else {
             close(0);
         }
-        dup2(out_fd, 1);
+        if (out_fd >= 0) {
+            dup2(out_fd, 1);
+        } else {
+            close(1);
+        }
         dup2(err_fd, 2);
         execv(argv[0], argv.data());
         _exit(127);
@@ -169,7 +173,9 @@ VornProcess start(const std::vector<std::string>& args, const VornInput& input,
     Pipe out_pipe = make_pipe();
     Pipe err_pipe = make_pipe();
     int out_target = out_pipe.write_end;
-    if (!stdout_path.empty()) {
+    if (stdout_path == CLOSED_STDOUT) {
+        out_target = -1;
+    } else if (!stdout_path.empty()) {
         out_target = open(stdout_path.c_str(), O_WRONLY | O_CLOEXEC);
         if (out_target < 0) {
             ADD_FAILURE() << "open " << stdout_path << ": " << std::strerror(errno);
@@ -184,7 +190,7 @@ VornProcess start(const std::vector<std::string>& args, const VornInput& input,
     } else if (in_fd >= 0) {
         close(in_fd);
     }
-    if (out_target != out_pipe.write_end) {
+    if (out_target >= 0 && out_target != out_pipe.write_end) {
         close(out_target);
     }
     close_fd(out_pipe.write_end);

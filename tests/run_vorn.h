@@ -32,9 +32,12 @@ VornInput pipe_input(std::string bytes);
 VornInput file_input(std::string path);
 VornInput closed_input();
 
+// Given as stdout_path, runs vorn with its standard output closed.
+inline constexpr const char* CLOSED_STDOUT = "<closed>";
+
 // Runs vorn with args (not including the program name) and waits for it, at most timeout;
 // on time-out it is killed and timed_out set. With stdout_path set, standard output goes to
-// that file (for example /dev/full) instead of being captured.
+// that file (for example /dev/full) instead of being captured, or is closed (CLOSED_STDOUT).
 VornResult run_vorn(const std::vector<std::string>& args, const VornInput& input,
                     std::chrono::milliseconds timeout = 10s, const std::string& stdout_path = "");
 
