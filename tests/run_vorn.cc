@@ -298,6 +298,22 @@ bool wait_for_output(VornProcess& process, std::size_t byte_count,
     return process.out.size() >= byte_count;
 }
 
+bool wait_until_sleeping(VornProcess& process, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const std::string wchan = "/proc/" + std::to_string(process.pid) + "/wchan";
+    std::string_view nothing;
+    while (Clock::now() < deadline) {
+        std::ifstream file(wchan);
+        std::string where;
+        std::getline(file, where);
+        if (where.find("nanosleep") != std::string::npos) {
+            return true;
+        }
+        pump(process, nothing, 5ms);
+    }
+    return false;
+}
+
 void collect_output(VornProcess& process, std::chrono::milliseconds duration) {
     const auto deadline = Clock::now() + duration;
     std::string_view nothing;
