@@ -202,6 +202,19 @@ VornProcess start(const std::vector<std::string>& args, const VornInput& input,
     return process;
 }
 
+// Once the process is gone: takes what is left in its pipes and closes them.
+void take_rest(VornProcess& process) {
+    if (process.out_fd >= 0) {
+        drain(process.out_fd, process.out);
+    }
+    if (process.err_fd >= 0) {
+        drain(process.err_fd, process.err);
+    }
+    close_fd(process.input_fd);
+    close_fd(process.out_fd);
+    close_fd(process.err_fd);
+}
+
 void record_status(int wait_status, VornResult& result) {
     if (WIFEXITED(wait_status)) {
         result.status = WEXITSTATUS(wait_status);
@@ -261,16 +274,7 @@ VornResult run_vorn(const std::vector<std::string>& args, const VornInput& input
             result.timed_out = true;
         }
     }
-    // The process is gone; take what is left in the pipes.
-    if (process.out_fd >= 0) {
-        drain(process.out_fd, process.out);
-    }
-    if (process.err_fd >= 0) {
-        drain(process.err_fd, process.err);
-    }
-    close_fd(process.input_fd);
-    close_fd(process.out_fd);
-    close_fd(process.err_fd);
+    take_rest(process);
     result.out = std::move(process.out);
     result.err = std::move(process.err);
     record_status(wait_status, result);
@@ -330,15 +334,7 @@ void stop_vorn(VornProcess& process) {
         waitpid(process.pid, &wait_status, 0);
         process.pid = -1;
     }
-    if (process.out_fd >= 0) {
-        drain(process.out_fd, process.out);
-    }
-    if (process.err_fd >= 0) {
-        drain(process.err_fd, process.err);
-    }
-    close_fd(process.input_fd);
-    close_fd(process.out_fd);
-    close_fd(process.err_fd);
+    take_rest(process);
 }
 
 TempDir::TempDir() {
