@@ -54,8 +54,8 @@ void close_fd(int& fd) {
     }
 }
 
-// Forks and execs vorn with the given descriptors as its standard streams; -1 for stdin
-// means closed.
+// Forks and execs vorn with the given descriptors as its standard streams; -1 for standard
+// input or output means closed.
 pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(vorn_binary()));
@@ -72,7 +72,11 @@ pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err
         } else {
             close(0);
         }
-        dup2(out_fd, 1);
+        if (out_fd >= 0) {
+            dup2(out_fd, 1);
+        } else {
+            close(1);
+        }
         dup2(err_fd, 2);
         execv(argv[0], argv.data());
         _exit(127);
@@ -169,7 +173,9 @@ VornProcess start(const std::vector<std::string>& args, const VornInput& input,
     Pipe out_pipe = make_pipe();
     Pipe err_pipe = make_pipe();
     int out_target = out_pipe.write_end;
-    if (!stdout_path.empty()) {
+    if (stdout_path == CLOSED_STDOUT) {
+        out_target = -1;
+    } else if (!stdout_path.empty()) {
         out_target = open(stdout_path.c_str(), O_WRONLY | O_CLOEXEC);
         if (out_target < 0) {
             ADD_FAILURE() << "open " << stdout_path << ": " << std::strerror(errno);
@@ -184,7 +190,7 @@ VornProcess start(const std::vector<std::string>& args, const VornInput& input,
     } else if (in_fd >= 0) {
         close(in_fd);
     }
-    if (out_target != out_pipe.write_end) {
+    if (out_target >= 0 && out_target != out_pipe.write_end) {
         close(out_target);
     }
     close_fd(out_pipe.write_end);
@@ -194,6 +200,19 @@ VornProcess start(const std::vector<std::string>& args, const VornInput& input,
     set_nonblocking(process.out_fd);
     set_nonblocking(process.err_fd);
     return process;
+}
+
+// Once the process is gone: takes what is left in its pipes and closes them.
+void take_rest(VornProcess& process) {
+    if (process.out_fd >= 0) {
+        drain(process.out_fd, process.out);
+    }
+    if (process.err_fd >= 0) {
+        drain(process.err_fd, process.err);
+    }
+    close_fd(process.input_fd);
+    close_fd(process.out_fd);
+    close_fd(process.err_fd);
 }
 
 void record_status(int wait_status, VornResult& result) {
@@ -255,16 +274,7 @@ VornResult run_vorn(const std::vector<std::string>& args, const VornInput& input
             result.timed_out = true;
         }
     }
-    // The process is gone; take what is left in the pipes.
-    if (process.out_fd >= 0) {
-        drain(process.out_fd, process.out);
-    }
-    if (process.err_fd >= 0) {
-        drain(process.err_fd, process.err);
-    }
-    close_fd(process.input_fd);
-    close_fd(process.out_fd);
-    close_fd(process.err_fd);
+    take_rest(process);
     result.out = std::move(process.out);
     result.err = std::move(process.err);
     record_status(wait_status, result);
@@ -292,6 +302,22 @@ bool wait_for_output(VornProcess& process, std::size_t byte_count,
     return process.out.size() >= byte_count;
 }
 
+bool wait_until_sleeping(VornProcess& process, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const std::string wchan = "/proc/" + std::to_string(process.pid) + "/wchan";
+    std::string_view nothing;
+    while (Clock::now() < deadline) {
+        std::ifstream file(wchan);
+        std::string where;
+        std::getline(file, where);
+        if (where.find("nanosleep") != std::string::npos) {
+            return true;
+        }
+        pump(process, nothing, 5ms);
+    }
+    return false;
+}
+
 void collect_output(VornProcess& process, std::chrono::milliseconds duration) {
     const auto deadline = Clock::now() + duration;
     std::string_view nothing;
@@ -308,15 +334,7 @@ void stop_vorn(VornProcess& process) {
         waitpid(process.pid, &wait_status, 0);
         process.pid = -1;
     }
-    if (process.out_fd >= 0) {
-        drain(process.out_fd, process.out);
-    }
-    if (process.err_fd >= 0) {
-        drain(process.err_fd, process.err);
-    }
-    close_fd(process.input_fd);
-    close_fd(process.out_fd);
-    close_fd(process.err_fd);
+    take_rest(process);
 }
 
 TempDir::TempDir() {

@@ -32,9 +32,12 @@ VornInput pipe_input(std::string bytes);
 VornInput file_input(std::string path);
 VornInput closed_input();
 
+// Given as stdout_path, runs vorn with its standard output closed.
+inline constexpr const char* CLOSED_STDOUT = "<closed>";
+
 // Runs vorn with args (not including the program name) and waits for it, at most timeout;
 // on time-out it is killed and timed_out set. With stdout_path set, standard output goes to
-// that file (for example /dev/full) instead of being captured.
+// that file (for example /dev/full) instead of being captured, or is closed (CLOSED_STDOUT).
 VornResult run_vorn(const std::vector<std::string>& args, const VornInput& input,
                     std::chrono::milliseconds timeout = 10s, const std::string& stdout_path = "");
 
@@ -56,6 +59,11 @@ VornProcess start_vorn(const std::vector<std::string>& args, const VornInput& in
 // whether the count was reached.
 bool wait_for_output(VornProcess& process, std::size_t byte_count,
                      std::chrono::milliseconds timeout);
+
+// Waits until the process sleeps between two looks of follow mode (so that what a test
+// appends next is read by a wake-up, not by the initial copy), collecting output meanwhile.
+// Returns false when that cannot be seen within timeout.
+bool wait_until_sleeping(VornProcess& process, std::chrono::milliseconds timeout);
 
 // Collects output for exactly the given time.
 void collect_output(VornProcess& process, std::chrono::milliseconds duration);
