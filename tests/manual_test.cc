@@ -99,7 +99,9 @@ std::string shown_text(const std::string& line) {
         return without_escapes(line);
     }
     std::string name = line.substr(1, line.find(' ') - 1);
-    std::string separator = name.size() == 2 ? "" : " ";
+    bool alternates = name == "BI" || name == "BR" || name == "IB" || name == "IR" ||
+                      name == "RB" || name == "RI";
+    std::string separator = alternates ? "" : " ";
     std::string text;
     for (const std::string& word : macro_arguments(line)) {
         text += (text.empty() ? "" : separator) + without_escapes(word);
