@@ -6,7 +6,8 @@
 #include "fmf/fmf.h"
 
 int follow_stream(PlatformStream& stream, PieceState& pieces) {
-    bool read_failure_reported = false;
+    // A stream that failed before follow mode began was reported by the forward output.
+    bool read_failure_reported = stream.failed;
 
     // What the forward output wrote must reach its reader now, not after the first append.
     (void)platform_flush();
