@@ -125,6 +125,7 @@ void hand_over_window_tail(Position last) {
     stream_pieces.pending = open_terminator();
     if (last && end > *last && !is_terminator(window.data[end - 1]) && !next_line(*last, end)) {
         stream_pieces.piece_length = end - *last;
+        stream_pieces.open = true;
     }
 }
 

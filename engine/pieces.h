@@ -12,6 +12,7 @@
 struct PieceState {
     std::size_t piece_length = 0; // content bytes of the current piece seen so far
     char pending = 0;             // a CR or LF that ended the last piece and may get a partner
+    bool open = false;            // content of the current piece was written, its newline not
 };
 
 // Writes the pieces in bytes to standard output, each followed by a newline. Content runs
@@ -23,9 +24,10 @@ void copy_pieces(PieceState& state, std::span<const char> bytes);
 // and lowers count by the number of pieces completed.
 std::size_t skip_pieces(PieceState& state, std::span<const char> bytes, std::int64_t& count);
 
-// Whether the current piece has content that was written without its newline yet.
+// Whether the current piece has content that was written without its newline yet. A piece
+// that was passed over by skip_pieces is not open: nothing of it was written.
 constexpr bool piece_open(const PieceState& state) {
-    return state.piece_length > 0;
+    return state.open;
 }
 
 // Ends an open piece with its newline, as at the end of the input.

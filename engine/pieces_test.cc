@@ -35,6 +35,44 @@ std::string copied(std::string_view input, std::size_t chunk_bytes, std::int64_t
     });
 }
 
+// A plain, byte-at-a-time statement of the rules, to check the fast paths against: a piece
+// ends at CR, LF, CR LF or LF CR, or after 1023 content bytes when more content follows.
+std::string reference_pieces(std::string_view input, std::int64_t skip) {
+    std::string out;
+    std::string piece;
+    bool in_piece = false;
+    auto finish = [&] {
+        if (skip > 0) {
+            --skip;
+        } else {
+            out += piece;
+            out += '\n';
+        }
+        piece.clear();
+        in_piece = false;
+    };
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        char c = input[i];
+        if (c == '\r' || c == '\n') {
+            finish();
+            if (i + 1 < input.size() && input[i + 1] != c &&
+                (input[i + 1] == '\r' || input[i + 1] == '\n')) {
+                ++i;
+            }
+            continue;
+        }
+        if (piece.size() == 1023) {
+            finish();
+        }
+        piece += c;
+        in_piece = true;
+    }
+    if (in_piece) {
+        finish();
+    }
+    return out;
+}
+
 struct PieceCase {
     const char* name;
     std::string input;
@@ -64,6 +102,8 @@ const PieceCase PIECE_CASES[] = {
      X1023 + "\n" + std::string(954, 'x') + "\nyy\n"},
     {"skip ends on a cr: its lf goes with it", "a\r\nb\r\n", 1, "b\n"},
     {"skip beyond the end", "a\nb\n", 5, ""},
+    {"skipped last line without line end", "a\nb", 2, ""},
+    {"skipped long last line without line end", "\r" + X3000, 4, ""},
     {"empty input", "", 0, ""},
 };
 
@@ -91,9 +131,40 @@ TEST(Pieces, ChunkBoundariesChangeNothing) {
         }
         std::int64_t skip = random() % 4;
         std::string whole = copied(input, input.size() + 1, skip);
+        ASSERT_EQ(whole, reference_pieces(input, skip)) << visible(input);
         for (std::size_t chunk : {1u, 2u, 3u, 7u, 1022u, 1023u, 1024u}) {
             ASSERT_EQ(copied(input, chunk, skip), whole) << "chunk " << chunk << "\n"
                                                          << visible(input);
+        }
+    }
+}
+
+// Mostly plain text, where the fast scans do the work: lines just under, at and over the
+// piece size, a rare CR, and LF CR pairs, in chunks of many sizes, against the plain rules.
+TEST(Pieces, PlainTextAgreesWithTheRules) {
+    std::mt19937 random(4242);
+    const std::size_t lengths[] = {0,    1,    15,   16,   17,   63,   64,   65,  1006,
+                                   1007, 1008, 1022, 1023, 1024, 1025, 2046, 2047};
+    for (int round = 0; round < 300; ++round) {
+        std::string input;
+        while (input.size() < 6000) {
+            input.append(lengths[random() % std::size(lengths)], 'p');
+            switch (random() % 20) {
+            case 0:
+                input += "\r";
+                break;
+            case 1:
+                input += "\n\r";
+                break;
+            default:
+                input += "\n";
+            }
+        }
+        std::int64_t skip = random() % 2 == 0 ? 0 : random() % 8;
+        std::string expected = reference_pieces(input, skip);
+        for (std::size_t chunk : {std::size_t{1} + random() % 15, std::size_t{16}, std::size_t{64},
+                                  std::size_t{1000}, std::size_t{4096}, std::size_t{100000}}) {
+            ASSERT_EQ(copied(input, chunk, skip), expected) << "chunk " << chunk;
         }
     }
 }

@@ -3,6 +3,8 @@
 // has no text mode, so standard input delivers exactly the bytes a named file would.
 #include "platform/platform.h"
 
+#include "platform/syscalls.h"
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -30,7 +32,7 @@ Output output;
 // first failure and returns false from then on.
 bool write_all(int fd, const char* bytes, std::size_t n) {
     while (n > 0) {
-        ssize_t written = ::write(fd, bytes, n);
+        ssize_t written = platform_sys_write(fd, bytes, n);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -58,7 +60,7 @@ std::size_t read_once(PlatformStream& stream, char* dest, std::size_t n) {
         return 0;
     }
     for (;;) {
-        ssize_t got = ::read(stream.fd, dest, n);
+        ssize_t got = platform_sys_read(stream.fd, dest, n);
         if (got > 0) {
             return static_cast<std::size_t>(got);
         }

@@ -86,6 +86,7 @@ const OutputCase OUTPUT_CASES[] = {
     {"no final line end, reversed", {"-r"}, "a\nb", "b\na\n"},
     {"no final line end, last one", {"-1"}, "a\nb", "b\n"},
     {"no final line end, skip one", {"+1"}, "a\nb", "b\n"},
+    {"no final line end, skip both", {"+2"}, "a\nb", ""},
     {"long line skipped in stream pieces",
      {"+1"},
      LONG_FIRST,

@@ -206,6 +206,19 @@ VornProcess start(const std::vector<std::string>& args, const VornInput& input,
     return process;
 }
 
+// Once the process is gone: takes what is left in its pipes and closes them.
+void take_rest(VornProcess& process) {
+    if (process.out_fd >= 0) {
+        drain(process.out_fd, process.out);
+    }
+    if (process.err_fd >= 0) {
+        drain(process.err_fd, process.err);
+    }
+    close_fd(process.input_fd);
+    close_fd(process.out_fd);
+    close_fd(process.err_fd);
+}
+
 void record_status(int wait_status, VornResult& result) {
     if (WIFEXITED(wait_status)) {
         result.status = WEXITSTATUS(wait_status);
@@ -266,16 +279,7 @@ VornResult run_vorn(const std::vector<std::string>& args, const VornInput& input
             result.timed_out = true;
         }
     }
-    // The process is gone; take what is left in the pipes.
-    if (process.out_fd >= 0) {
-        drain(process.out_fd, process.out);
-    }
-    if (process.err_fd >= 0) {
-        drain(process.err_fd, process.err);
-    }
-    close_fd(process.input_fd);
-    close_fd(process.out_fd);
-    close_fd(process.err_fd);
+    take_rest(process);
     result.out = std::move(process.out);
     result.err = std::move(process.err);
     record_status(wait_status, result);
@@ -303,6 +307,22 @@ bool wait_for_output(VornProcess& process, std::size_t byte_count,
     return process.out.size() >= byte_count;
 }
 
+bool wait_until_sleeping(VornProcess& process, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const std::string wchan = "/proc/" + std::to_string(process.pid) + "/wchan";
+    std::string_view nothing;
+    while (Clock::now() < deadline) {
+        std::ifstream file(wchan);
+        std::string where;
+        std::getline(file, where);
+        if (where.find("nanosleep") != std::string::npos) {
+            return true;
+        }
+        pump(process, nothing, 5ms);
+    }
+    return false;
+}
+
 void collect_output(VornProcess& process, std::chrono::milliseconds duration) {
     const auto deadline = Clock::now() + duration;
     std::string_view nothing;
@@ -319,15 +339,7 @@ void stop_vorn(VornProcess& process) {
         waitpid(process.pid, &wait_status, 0);
         process.pid = -1;
     }
-    if (process.out_fd >= 0) {
-        drain(process.out_fd, process.out);
-    }
-    if (process.err_fd >= 0) {
-        drain(process.err_fd, process.err);
-    }
-    close_fd(process.input_fd);
-    close_fd(process.out_fd);
-    close_fd(process.err_fd);
+    take_rest(process);
 }
 
 TempDir::TempDir() {

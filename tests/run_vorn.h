@@ -62,6 +62,11 @@ VornProcess start_vorn(const std::vector<std::string>& args, const VornInput& in
 bool wait_for_output(VornProcess& process, std::size_t byte_count,
                      std::chrono::milliseconds timeout);
 
+// Waits until the process sleeps between two looks of follow mode (so that what a test
+// appends next is read by a wake-up, not by the initial copy), collecting output meanwhile.
+// Returns false when that cannot be seen within timeout.
+bool wait_until_sleeping(VornProcess& process, std::chrono::milliseconds timeout);
+
 // Collects output for exactly the given time.
 void collect_output(VornProcess& process, std::chrono::milliseconds duration);
 
