@@ -119,7 +119,7 @@ void copy_stream(PlatformStream& stream, const Settings& settings) {
 
 // The state follow mode continues from after a forward walk whose last piece began at last
 // (none when nothing was written): an open piece, or a terminator waiting for its partner.
-void hand_over_window_tail(Position last) {
+void hand_over_window_end(Position last) {
     const std::size_t end = window_end();
     stream_pieces = PieceState{};
     stream_pieces.pending = open_terminator();
@@ -145,7 +145,7 @@ void walk_forward(std::size_t start, bool follow) {
         p = next;
     }
     if (follow) {
-        hand_over_window_tail(last);
+        hand_over_window_end(last);
     }
 }
 

@@ -118,6 +118,13 @@ void copy_pieces(PieceState& state, std::span<const char> bytes) {
         char terminator = data[t];
         state.piece_length = 0;
         i = t + 1;
+        if (terminator == '\r' && i < n && data[i] == '\n') {
+            // CR LF: only the CR is dropped; the LF passes as the newline, with the next run.
+            platform_write(data + run, t - run);
+            run = i;
+            ++i;
+            continue;
+        }
         if (terminator != '\n') {
             platform_write(data + run, t - run);
             platform_write("\n", 1);

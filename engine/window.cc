@@ -15,10 +15,10 @@ Window window{{}, std::nullopt};
 namespace {
 
 // Large enough to hold a whole window behind the read that ends the stream.
-constexpr std::size_t TAIL_RING_SIZE = 128 * 1024;
-static_assert(TAIL_RING_SIZE >= 2 * WINDOW_SIZE);
+constexpr std::size_t END_RING_SIZE = 128 * 1024;
+static_assert(END_RING_SIZE >= 2 * WINDOW_SIZE);
 
-char tail_ring[TAIL_RING_SIZE];
+char end_ring[END_RING_SIZE];
 
 // The backward step must pair terminator bytes as the forward step does, which only a scan
 // from the start of a run of alternating CR and LF can tell. The last run found is kept, so
@@ -35,8 +35,8 @@ TerminatorRun last_run;
 std::uint64_t read_into_ring(PlatformStream& stream) {
     std::uint64_t total = 0;
     for (;;) {
-        std::size_t at = static_cast<std::size_t>(total % TAIL_RING_SIZE);
-        std::size_t got = platform_read_some(stream, tail_ring + at, TAIL_RING_SIZE - at);
+        std::size_t at = static_cast<std::size_t>(total % END_RING_SIZE);
+        std::size_t got = platform_read_some(stream, end_ring + at, END_RING_SIZE - at);
         if (got == 0) {
             return total;
         }
@@ -55,13 +55,13 @@ std::size_t kept_length(std::uint64_t total) {
 // Copies the last bytes of the ring, after total bytes were read into it, to the window.
 void window_from_ring(std::uint64_t total) {
     std::size_t length = kept_length(total);
-    std::size_t stop = static_cast<std::size_t>(total % TAIL_RING_SIZE);
-    if (total >= TAIL_RING_SIZE && stop < length) {
+    std::size_t stop = static_cast<std::size_t>(total % END_RING_SIZE);
+    if (total >= END_RING_SIZE && stop < length) {
         std::size_t wrapped = length - stop;
-        std::memcpy(window.data, tail_ring + TAIL_RING_SIZE - wrapped, wrapped);
-        std::memcpy(window.data + wrapped, tail_ring, stop);
+        std::memcpy(window.data, end_ring + END_RING_SIZE - wrapped, wrapped);
+        std::memcpy(window.data + wrapped, end_ring, stop);
     } else {
-        std::memcpy(window.data, tail_ring + stop - length, length);
+        std::memcpy(window.data, end_ring + stop - length, length);
     }
     window.end = length;
     last_run.known = false;
@@ -69,7 +69,7 @@ void window_from_ring(std::uint64_t total) {
 
 // For a regular file far longer than the window: skip a multiple of WINDOW_STEP bytes so that
 // between WINDOW_SIZE and WINDOW_SIZE + WINDOW_STEP bytes remain. Returns the bytes skipped.
-std::int64_t skip_to_tail(PlatformStream& stream, std::int64_t& start) {
+std::int64_t skip_to_last_part(PlatformStream& stream, std::int64_t& start) {
     std::int64_t size = 0;
     if (!platform_position_and_size(stream, start, size)) {
         return 0;
@@ -115,7 +115,7 @@ int read_first(PlatformStream& stream) {
 
 int read_last(PlatformStream& stream) {
     std::int64_t start = 0;
-    std::int64_t skipped = skip_to_tail(stream, start);
+    std::int64_t skipped = skip_to_last_part(stream, start);
     std::uint64_t total = read_into_ring(stream);
     if (skipped > 0 && total < WINDOW_SIZE && !stream.failed) {
         // The file shrank after its size was taken: the skipped bytes may be all there is

@@ -184,7 +184,7 @@ std::string numbered_bytes(std::size_t n) {
     return bytes;
 }
 
-void expect_window_is_tail(const std::string& bytes, std::size_t kept) {
+void expect_window_is_last_part(const std::string& bytes, std::size_t kept) {
     ASSERT_EQ(*window.end, kept);
     EXPECT_TRUE(std::equal(window.data, window.data + kept, bytes.end() - kept));
 }
@@ -198,7 +198,7 @@ TEST(ReadLast, WindowSizesFromAFile) {
         PlatformStream stream;
         ASSERT_EQ(platform_open_read(stream, dir.file("input").c_str()), PLATFORM_OK);
         EXPECT_EQ(read_last(stream), PLATFORM_OK);
-        expect_window_is_tail(bytes, c.kept_bytes);
+        expect_window_is_last_part(bytes, c.kept_bytes);
         // The stream stands at the end of the data afterwards.
         char probe;
         EXPECT_EQ(platform_read_some(stream, &probe, 1), 0u);
@@ -227,7 +227,7 @@ TEST(ReadLast, WindowSizesFromAPipe) {
         platform_attach(stream, fds[0]);
         EXPECT_EQ(read_last(stream), PLATFORM_OK);
         writer.join();
-        expect_window_is_tail(bytes, c.kept_bytes);
+        expect_window_is_last_part(bytes, c.kept_bytes);
         close(fds[0]);
     }
 }

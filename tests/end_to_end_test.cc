@@ -152,7 +152,7 @@ TEST(EndToEnd, LongStreamCountsBackOnlyAsFarAsTheWindow) {
 
 // For inputs under the window's size whose lines fit a piece, copying from the start and
 // taking a large count from the end must see the very same lines.
-TEST(EndToEnd, CopyFromStartMatchesTailOfEverything) {
+TEST(EndToEnd, CopyFromStartMatchesLargeCountFromEnd) {
     std::mt19937 random(7);
     const char alphabet[] = {'a', 'b', '\r', '\n', '\0', '\n'};
     for (int round = 0; round < 40; ++round) {
@@ -161,9 +161,9 @@ TEST(EndToEnd, CopyFromStartMatchesTailOfEverything) {
         while (input.size() < length) {
             input += alphabet[random() % std::size(alphabet)];
         }
-        VornResult head = run_vorn({"+0"}, pipe_input(input));
-        VornResult tail = run_vorn({"-100000"}, pipe_input(input));
-        ASSERT_EQ(visible(head.out), visible(tail.out)) << visible(input);
+        VornResult from_start = run_vorn({"+0"}, pipe_input(input));
+        VornResult from_end = run_vorn({"-100000"}, pipe_input(input));
+        ASSERT_EQ(visible(from_start.out), visible(from_end.out)) << visible(input);
     }
 }
 

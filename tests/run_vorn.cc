@@ -55,8 +55,9 @@ void close_fd(int& fd) {
 }
 
 // Forks and execs vorn with the given descriptors as its standard streams; -1 for standard
-// input or output means closed.
-pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd) {
+// input or output means closed. A non-empty cwd is the directory it runs in.
+pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd,
+            const std::string& cwd) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(vorn_binary()));
     for (const std::string& arg : args) {
@@ -78,6 +79,9 @@ pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err
             close(1);
         }
         dup2(err_fd, 2);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -165,7 +169,7 @@ int open_input(const VornInput& input, Pipe& in_pipe) {
 
 // Starts the process; to_write is left pointing at the bytes still to feed.
 VornProcess start(const std::vector<std::string>& args, const VornInput& input,
-                  const std::string& stdout_path) {
+                  const std::string& stdout_path, const std::string& cwd = "") {
     ignore_sigpipe_here();
     VornProcess process;
     Pipe in_pipe;
@@ -181,7 +185,7 @@ VornProcess start(const std::vector<std::string>& args, const VornInput& input,
             ADD_FAILURE() << "open " << stdout_path << ": " << std::strerror(errno);
         }
     }
-    process.pid = spawn(args, in_fd, out_target, err_pipe.write_end);
+    process.pid = spawn(args, in_fd, out_target, err_pipe.write_end, cwd);
 
     if (input.kind == VornInput::Kind::Pipe) {
         close_fd(in_pipe.read_end);
@@ -246,8 +250,9 @@ VornInput closed_input() {
 }
 
 VornResult run_vorn(const std::vector<std::string>& args, const VornInput& input,
-                    std::chrono::milliseconds timeout, const std::string& stdout_path) {
-    VornProcess process = start(args, input, stdout_path);
+                    std::chrono::milliseconds timeout, const std::string& stdout_path,
+                    const std::string& cwd) {
+    VornProcess process = start(args, input, stdout_path, cwd);
     std::string_view to_write = input.bytes;
     VornResult result;
     const auto deadline = Clock::now() + timeout;

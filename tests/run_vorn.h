@@ -38,8 +38,10 @@ inline constexpr const char* CLOSED_STDOUT = "<closed>";
 // Runs vorn with args (not including the program name) and waits for it, at most timeout;
 // on time-out it is killed and timed_out set. With stdout_path set, standard output goes to
 // that file (for example /dev/full) instead of being captured, or is closed (CLOSED_STDOUT).
+// With cwd set, vorn runs in that directory.
 VornResult run_vorn(const std::vector<std::string>& args, const VornInput& input,
-                    std::chrono::milliseconds timeout = 10s, const std::string& stdout_path = "");
+                    std::chrono::milliseconds timeout = 10s, const std::string& stdout_path = "",
+                    const std::string& cwd = "");
 
 // A vorn process left running, for follow mode.
 struct VornProcess {
