@@ -27,7 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Long enough for a wake-up of follow mode to have come and gone, with a margin.
+// Longer than a wake-up of follow mode takes to come and go, with a margin for a loaded machine.
 constexpr auto WAKE_UP = 2500ms;
 
 constexpr int DISK_CODE = 108; // EIO, ENOSPC and EPIPE all map to "Cannot access disk"
@@ -226,6 +226,34 @@ bool wait_until_sleeping(pid_t pid, std::chrono::milliseconds timeout) {
             return true;
         }
         std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+// The number of times the process has gone to sleep of its own accord.
+long voluntary_switches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+            return std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return -1;
+}
+
+// Waits until the sleeping child has woken once, looked at its stream and gone back to
+// sleep: it sleeps again, and has gone to sleep more often than before.
+bool wait_for_wake_up(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    if (!wait_until_sleeping(pid, timeout)) {
+        return false;
+    }
+    const long before = voluntary_switches(pid);
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+        if (voluntary_switches(pid) > before && wait_until_sleeping(pid, 5ms)) {
+            return true;
+        }
     }
     return false;
 }
@@ -529,7 +557,7 @@ TEST(FaultInjection, ReadFailureBeforeFollowModeIsReportedOnce) {
     // The read that would find the end of the data fails during the forward copy; follow
     // mode then finds the stream failed and must not report it a second time.
     FollowedChild f({"+0", "-f"}, "a\nb\n", fail_at_offset(4));
-    std::this_thread::sleep_for(WAKE_UP);
+    EXPECT_TRUE(wait_for_wake_up(f.child.pid, WAKE_UP));
     ChildRun run = f.stop();
     EXPECT_EQ(run.out, "a\nb\n");
     EXPECT_EQ(run.err, READ_FAILED_IN_WRITE_OUTPUT);
@@ -541,7 +569,7 @@ TEST(FaultInjection, ReadFailureInFollowModeIsReportedOnceAndWaitingGoesOn) {
     write_file(f.path, "bcdef\n", true);
     // Three bytes arrive before the failure; the piece they begin stays open.
     EXPECT_TRUE(wait_for(f.child.err_fd, READ_FAILED_IN_FOLLOW.size(), WAKE_UP));
-    std::this_thread::sleep_for(WAKE_UP);
+    EXPECT_TRUE(wait_for_wake_up(f.child.pid, WAKE_UP));
     ChildRun run = f.stop();
     EXPECT_EQ(run.out, "a\nbcd");
     EXPECT_EQ(run.err, READ_FAILED_IN_FOLLOW);
