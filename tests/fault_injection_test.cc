@@ -167,6 +167,10 @@ Child start_child(const std::vector<std::string>& args, int input_fd,
 // Waits for the child to end, at most timeout, and collects what it gave.
 ChildRun finish_child(Child& child, std::chrono::milliseconds timeout = 10s) {
     ChildRun run;
+    if (child.pid <= 0) {
+        ADD_FAILURE() << "no child to wait for";
+        return run;
+    }
     const auto deadline = Clock::now() + timeout;
     int status = 0;
     while (waitpid(child.pid, &status, WNOHANG) == 0) {
