@@ -54,8 +54,17 @@ bool output_write_through(const char* bytes, std::size_t n) {
     return true;
 }
 
-// One system read, retried after interrupts. Sets the stream's indicators.
-std::size_t read_once(PlatformStream& stream, char* dest, std::size_t n) {
+// Waits until a descriptor left non-blocking by whoever gave it to us has data to read.
+void wait_for_data(int fd) {
+    pollfd request{fd, POLLIN, 0};
+    while (::poll(&request, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// One system read, retried after interrupts. Sets the stream's indicators. A descriptor that
+// was left non-blocking (a parent may share such a pipe with us) is waited on like a blocking
+// one, unless the caller does not want to wait: then it simply has nothing yet.
+std::size_t read_once(PlatformStream& stream, char* dest, std::size_t n, FillWait wait) {
     if (stream.failed) {
         return 0;
     }
@@ -69,6 +78,13 @@ std::size_t read_once(PlatformStream& stream, char* dest, std::size_t n) {
             return 0;
         }
         if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (wait == FillWait::NoWait) {
+                return 0;
+            }
+            wait_for_data(stream.fd);
             continue;
         }
         stream.failed = true;
@@ -145,7 +161,7 @@ std::size_t platform_read_some(PlatformStream& stream, char* dest, std::size_t n
         stream.buffer_begin += take;
         return take;
     }
-    return read_once(stream, dest, n);
+    return read_once(stream, dest, n, FillWait::Block);
 }
 
 std::span<const char> platform_fill(PlatformStream& stream, FillWait wait) {
@@ -155,7 +171,7 @@ std::span<const char> platform_fill(PlatformStream& stream, FillWait wait) {
         if (stream.failed || (wait == FillWait::NoWait && !data_ready(stream))) {
             return {};
         }
-        stream.buffer_end = read_once(stream, stream.buffer, sizeof stream.buffer);
+        stream.buffer_end = read_once(stream, stream.buffer, sizeof stream.buffer, wait);
     }
     return {stream.buffer + stream.buffer_begin, stream.buffer_end - stream.buffer_begin};
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <unistd.h>
 
 #include "tests/run_vorn.h"
 
@@ -172,6 +173,29 @@ TEST(EndToEnd, ByteSkipOnAPipeReadsAndDrops) {
     input += "\nrest\n";
     VornResult result = run_vorn({"+100000c"}, pipe_input(input));
     EXPECT_EQ(result.out, "\nrest\n");
+}
+
+// A parent may hand over a pipe whose end is non-blocking: reads must wait for the data all
+// the same, not fail because none has arrived yet.
+TEST(EndToEnd, NonBlockingStandardInputIsWaitedFor) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-2"}, {"+1"}, {"+0", "-r"}}) {
+        SCOPED_TRACE(args[0]);
+        VornInput input = pipe_input("");
+        input.nonblocking = true;
+        VornProcess vorn = start_vorn(args, input);
+        EXPECT_TRUE(wait_until_waiting_in(vorn, "poll", 5s));
+        ASSERT_EQ(write(vorn.input_fd, "a\nb\nc\n", 6), 6);
+        close(vorn.input_fd);
+        vorn.input_fd = -1;
+        const std::string expected = args[0] == "-2"   ? "b\nc\n"
+                                     : args[0] == "+1" ? "b\nc\n"
+                                                       : "a\n";
+        wait_for_output(vorn, expected.size(), 5s);
+        stop_vorn(vorn);
+        EXPECT_EQ(vorn.out, expected);
+        EXPECT_EQ(vorn.err, "");
+    }
 }
 
 struct UsageCase {

@@ -151,6 +151,9 @@ int open_input(const VornInput& input, Pipe& in_pipe) {
     switch (input.kind) {
     case VornInput::Kind::Pipe:
         in_pipe = make_pipe();
+        if (input.nonblocking) {
+            set_nonblocking(in_pipe.read_end);
+        }
         return in_pipe.read_end;
     case VornInput::Kind::File: {
         int fd = open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -307,20 +310,25 @@ bool wait_for_output(VornProcess& process, std::size_t byte_count,
     return process.out.size() >= byte_count;
 }
 
-bool wait_until_sleeping(VornProcess& process, std::chrono::milliseconds timeout) {
+bool wait_until_waiting_in(VornProcess& process, std::string_view where,
+                           std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     const std::string wchan = "/proc/" + std::to_string(process.pid) + "/wchan";
     std::string_view nothing;
     while (Clock::now() < deadline) {
         std::ifstream file(wchan);
-        std::string where;
-        std::getline(file, where);
-        if (where.find("nanosleep") != std::string::npos) {
+        std::string place;
+        std::getline(file, place);
+        if (place.find(where) != std::string::npos) {
             return true;
         }
         pump(process, nothing, 5ms);
     }
     return false;
+}
+
+bool wait_until_sleeping(VornProcess& process, std::chrono::milliseconds timeout) {
+    return wait_until_waiting_in(process, "nanosleep", timeout);
 }
 
 void collect_output(VornProcess& process, std::chrono::milliseconds duration) {

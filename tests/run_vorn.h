@@ -24,8 +24,9 @@ struct VornResult {
 // Where standard input comes from.
 struct VornInput {
     enum class Kind { Pipe, File, Closed, Null } kind = Kind::Pipe;
-    std::string bytes; // Pipe: written by a feeder process, then the pipe is closed
-    std::string path;  // File: opened read-only and redirected
+    std::string bytes;        // Pipe: written by a feeder process, then the pipe is closed
+    std::string path;         // File: opened read-only and redirected
+    bool nonblocking = false; // Pipe: vorn's end is left non-blocking, as some parents do
 };
 
 VornInput pipe_input(std::string bytes);
@@ -66,6 +67,11 @@ bool wait_for_output(VornProcess& process, std::size_t byte_count,
 // appends next is read by a wake-up, not by the initial copy), collecting output meanwhile.
 // Returns false when that cannot be seen within timeout.
 bool wait_until_sleeping(VornProcess& process, std::chrono::milliseconds timeout);
+
+// Waits until the process waits in the kernel at a place whose name holds where (as
+// /proc/PID/wchan tells it, e.g. "poll" or "pipe_read"), collecting output meanwhile.
+bool wait_until_waiting_in(VornProcess& process, std::string_view where,
+                           std::chrono::milliseconds timeout);
 
 // Collects output for exactly the given time.
 void collect_output(VornProcess& process, std::chrono::milliseconds duration);
