@@ -54,25 +54,6 @@ std::size_t take_pending_partner(PieceState& state, std::span<const char> bytes)
     return paired ? 1 : 0;
 }
 
-// Passes over the plain lines at the head of bytes[from, n), which need no change. Returns
-// where they end. An LF that ends them may still get its CR partner, here or in the next
-// chunk: the partner is swallowed here or left pending.
-std::size_t take_plain_lines(PieceState& state, std::span<const char> bytes, std::size_t from,
-                             std::int64_t& count) {
-    PlainRun plain = plain_lines(bytes.data() + from, bytes.size() - from, state.piece_length,
-                                 static_cast<std::uint64_t>(count));
-    if (plain.length == 0) {
-        return from;
-    }
-    count -= static_cast<std::int64_t>(plain.lf_count);
-    state.piece_length = 0;
-    std::size_t end = from + plain.length;
-    if (end == bytes.size()) {
-        state.pending = '\n';
-    }
-    return end;
-}
-
 } // namespace
 
 void copy_pieces(PieceState& state, std::span<const char> bytes) {
@@ -80,18 +61,12 @@ void copy_pieces(PieceState& state, std::span<const char> bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = take_pending_partner(state, bytes);
     std::size_t run = i; // first byte not yet written; bytes from run to i pass unchanged
+    // The plain lines at the head of the chunk are passed over at once, all but the LF that
+    // ends the last of them: that one is left to the step below like any other line end, so
+    // that its partner, in this chunk or the next, is looked for in one place only.
     std::size_t plain = plain_run(data + i, n - i, state.piece_length);
     if (plain > 0) {
-        i += plain;
-        state.piece_length = 0;
-        if (i == n) {
-            state.pending = '\n';
-        }
-    }
-    if (i > run && i < n && data[i] == '\r') {
-        // The CR completes an LF CR pair with the LF that ends the plain lines.
-        platform_write(data + run, i - run);
-        run = ++i;
+        i += plain - 1;
     }
     TerminatorFinder finder{data, n};
 
@@ -152,10 +127,12 @@ std::size_t skip_pieces(PieceState& state, std::span<const char> bytes, std::int
     const char* data = bytes.data();
     const std::size_t n = bytes.size();
     std::size_t i = take_pending_partner(state, bytes);
-    std::size_t plain_start = i;
-    i = take_plain_lines(state, bytes, i, count);
-    if (i > plain_start && i < n && data[i] == '\r') {
-        ++i;
+    // As in copy_pieces, the LF that ends the last plain line is counted by the step below.
+    PlainRun plain =
+        plain_lines(data + i, n - i, state.piece_length, static_cast<std::uint64_t>(count));
+    if (plain.length > 0) {
+        count -= static_cast<std::int64_t>(plain.lf_count) - 1;
+        i += plain.length - 1;
     }
     TerminatorFinder finder{data, n};
 
