@@ -117,35 +117,24 @@ void copy_stream(PlatformStream& stream, const Settings& settings) {
     }
 }
 
-// The state follow mode continues from after a forward walk whose last piece began at last
-// (none when nothing was written): an open piece, or a terminator waiting for its partner.
-void hand_over_window_end(Position last) {
-    const std::size_t end = window_end();
-    stream_pieces = PieceState{};
-    stream_pieces.pending = open_terminator();
-    if (last && end > *last && !is_terminator(window.data[end - 1]) && !next_line(*last, end)) {
-        stream_pieces.piece_length = end - *last;
-        stream_pieces.open = true;
-    }
-}
-
 // Mode 2: forward from start to the end of the window. With follow set, a last piece
-// without terminator is written without its newline, for follow mode to continue.
+// without terminator is written without its newline, and follow mode continues it; a last
+// terminator that may still get its partner is handed over too.
 void walk_forward(std::size_t start, bool follow) {
     const std::size_t end = window_end();
-    Position last;
+    std::size_t open_length = 0;
     for (Position p = start < end ? Position(start) : std::nullopt; p && !output_failed();) {
         Position next = next_line(*p, end);
-        last = p;
         if (!next && follow && !is_terminator(window.data[end - 1]) && end - *p <= PIECE_MAX) {
-            platform_write(window.data + *p, end - *p);
+            open_length = end - *p;
+            platform_write(window.data + *p, open_length);
         } else {
             print_line(*p, end);
         }
         p = next;
     }
     if (follow) {
-        hand_over_window_end(last);
+        stream_pieces = PieceState{open_length, open_terminator(), open_length > 0};
     }
 }
 
